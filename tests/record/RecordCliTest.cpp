@@ -16,6 +16,8 @@
 namespace quarnel::test {
 namespace {
 
+using json = nlohmann::json;
+
 // Two Ed25519 key pairs and a key of another kind, made for these tests only.
 const char* const kKeyA =
     "-----BEGIN PRIVATE KEY-----\n"
@@ -49,6 +51,14 @@ class RecordCli : public ::testing::Test {
   std::string File(const std::string& name, const std::string& text) {
     const std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  // A private key as a person keeps one: the owner's alone.
+  std::string Key(const std::string& name, const std::string& text) {
+    const std::string path = File(name, text);
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     return path;
   }
 
@@ -97,7 +107,7 @@ TEST_F(RecordCli, CheckSaysIntactOrAlteredForEachFile) {
 
 TEST_F(RecordCli, SignatureVerifiesWithItsKeyOnly) {
   if (!SignaturesAvailable()) GTEST_SKIP() << "this build has no Ed25519 signatures";
-  const std::string keyA = File("a.pem", kKeyA);
+  const std::string keyA = Key("a.pem", kKeyA);
   const std::string pubA = File("a.pub", kPublicA), pubB = File("b.pub", kPublicB);
   ASSERT_EQ(Erase("signed.json", {"--sign", keyA}), 0) << err_;
   ASSERT_EQ(Erase("unsigned.json", {}), 0) << err_;
@@ -109,7 +119,7 @@ TEST_F(RecordCli, SignatureVerifiesWithItsKeyOnly) {
   EXPECT_EQ(Run({"record", "check", (dir_ / "unsigned.json").string(), "--key", pubA}), 1);
   EXPECT_NE(out_.find("intact, but not signed"), std::string::npos) << out_;
   // A key that cannot sign stops the erase before anything, and leaves no file.
-  EXPECT_EQ(Erase("p256.json", {"--sign", File("p.pem", kKeyP256)}), 2);
+  EXPECT_EQ(Erase("p256.json", {"--sign", Key("p.pem", kKeyP256)}), 2);
   EXPECT_NE(err_.find("not an Ed25519 key"), std::string::npos) << err_;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "p256.json"));
   EXPECT_EQ(Run({"record", "check", signedRecord, "--key", keyA}), 2);  // a private key
@@ -133,6 +143,56 @@ TEST_F(RecordCli, SignatureVerifiesWithItsKeyOnly) {
                        &out, &err),
             0)
       << out << err;
+}
+
+// A signed record whose serial and mode were changed and whose hash was made
+// again keeps a signature that no longer verifies: altered, and no page.
+TEST_F(RecordCli, ForgedSignedRecordIsAlteredAndGetsNoCertificate) {
+  if (!SignaturesAvailable()) GTEST_SKIP() << "this build has no Ed25519 signatures";
+  ASSERT_EQ(Erase("signed.json", {"--quick", "--sign", Key("a.pem", kKeyA)}), 0) << err_;
+  const std::string genuine = (dir_ / "signed.json").string();
+  json r = json::parse(ReadText(genuine));
+  json seal = r["seal"];
+  r.erase("seal");
+  r["drive"]["serial"] = "SN-FORGED";
+  r["mode"]["kind"] = "full";
+  TSha256 digest;
+  ASSERT_TRUE(ComputeSha256(CanonicalJson(r), &digest));
+  seal["sha256"] = HexText(digest.data(), digest.size());
+  r["seal"] = seal;
+  const std::string forged = File("forged.json", r.dump(2));
+  EXPECT_EQ(Run({"record", "check", forged}), 1);
+  EXPECT_EQ(out_, forged + ": altered (the signature does not match the content)\n");
+  EXPECT_EQ(Run({"record", "certificate", forged}), 1);
+  EXPECT_NE(err_.find("no certificate is made"), std::string::npos) << err_;
+  EXPECT_EQ(out_, "");
+  // The genuine one's page says which key its signature was checked against.
+  ASSERT_EQ(Run({"record", "certificate", genuine}), 0) << err_;
+  EXPECT_NE(out_.find("只用记录自带的公钥核对"), std::string::npos);
+  ASSERT_EQ(Run({"record", "certificate", genuine, "--key", File("a.pub", kPublicA)}), 0) << err_;
+  EXPECT_NE(out_.find("已用读者提供的公钥核对"), std::string::npos);
+  EXPECT_EQ(Run({"record", "certificate", genuine, "--key", File("b.pub", kPublicB)}), 1);
+  EXPECT_NE(err_.find("not made with this key"), std::string::npos) << err_;
+}
+
+// A key others may read is everyone's: refused before anything happens.
+TEST_F(RecordCli, SigningKeyOthersMayReadIsRefused) {
+  if (!SignaturesAvailable()) GTEST_SKIP() << "this build has no Ed25519 signatures";
+  const std::string key = File("open.pem", kKeyA);
+  std::filesystem::permissions(key, std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(Erase("open.json", {"--sign", key}), 2);
+  EXPECT_NE(err_.find("chmod 600 " + key), std::string::npos) << err_;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "open.json"));
+}
+
+// --force replaces a record, not a file that shares its name's data.
+TEST_F(RecordCli, ForceRefusesAFileWithOtherHardLinks) {
+  const std::string precious = File("precious.txt", "keep me");
+  std::filesystem::create_hard_link(precious, dir_ / "linked.json");
+  EXPECT_EQ(Erase("linked.json", {"--force"}), 2);
+  EXPECT_NE(err_.find("hard links"), std::string::npos) << err_;
+  EXPECT_EQ(ReadText(precious), "keep me");
 }
 
 // A quick wipe's record with every list as long as a record may make it: the
